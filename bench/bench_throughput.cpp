@@ -23,10 +23,12 @@
 //     CPU and wake-ups while nothing happens.
 // The throughput cases take turns for tnRounds rounds (the machine's load falls on all of
 // them alike) and each figure is the median of its rounds. Every wait is bounded; the run
-// takes about four minutes.
+// takes about four minutes. TN_BENCH_ONLY="<part>|<part>..." runs only the cases whose names
+// hold one of the parts (the run of many hidden hosts is named "hidden connections").
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -350,6 +352,23 @@ void tnPrintSummary(const std::map<std::string, std::vector<TNThroughput>>& resu
            tnHiddenHosts, hidden.idle.cpuPercent, hidden.idle.wakeUpsPerSecond);
 }
 
+// Whether TN_BENCH_ONLY, if set, names the case `name`.
+bool tnCaseChosen(const std::string& name)
+{
+    const char* only = getenv("TN_BENCH_ONLY");
+    if (!only || !*only)
+        return true;
+    const std::string parts = only;
+    size_t start = 0;
+    for (int n = 0; n < 64 && start <= parts.size(); ++n) {
+        const size_t end = std::min(parts.find('|', start), parts.size());
+        if (end > start && name.find(parts.substr(start, end - start)) != std::string::npos)
+            return true;
+        start = end + 1;
+    }
+    return false;
+}
+
 std::string tnSelfPath()
 {
     char path[4096] = {0};
@@ -400,7 +419,7 @@ int main(int argc, char** argv)
     for (int round = 1; round <= tnRounds; ++round) {
         printf("-- round %d of %d\n", round, tnRounds);
         for (const TNCase& c : tnCases) {
-            if (c.client == TNClient::VncViewer && !haveViewer)
+            if ((c.client == TNClient::VncViewer && !haveViewer) || !tnCaseChosen(c.name))
                 continue;
             TNUpdateServer& server = c.encoding == TNEncoding::Raw ? static_cast<TNUpdateServer&>(rawServer)
                                                                    : tightServer;
@@ -415,7 +434,8 @@ int main(int argc, char** argv)
         }
     }
 
-    const TNHiddenRun hidden = tnRunHidden(rawServer, run);
+    const TNHiddenRun hidden =
+        tnCaseChosen(std::to_string(tnHiddenHosts) + " hidden connections") ? tnRunHidden(rawServer, run) : TNHiddenRun();
     tnPrintHidden(hidden);
     tnPrintSummary(results, hidden, run.xServer != 0);
     printf("\n");

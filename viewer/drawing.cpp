@@ -7,6 +7,7 @@
 #include <FL/fl_draw.H>
 
 #include <algorithm>
+#include <chrono>
 #include <mutex>
 #include <vector>
 
@@ -21,6 +22,10 @@
 namespace {
 
 constexpr int tnBytesPerPixel = 4;
+
+// Frames of changed rectangles are drawn at most this often: a screen shows no more, and
+// updates that come faster are drawn together in the next frame.
+constexpr std::chrono::microseconds tnFrameInterval(16667);
 
 // Lays the shown connection out again after its desktop size changed.
 void relayoutShown(void* data)
@@ -86,6 +91,27 @@ void damagePending(void* data)
         damageShown(viewer, vnc, layout, r);
 }
 
+// Marks the changed rectangles held back for the next frame for drawing.
+void damageDeferred(void* data)
+{
+    auto* viewer = static_cast<VncViewer*>(data);
+    TNViewerDamage taken;
+    std::swap(taken, viewer->deferred);
+    const VncObject* vnc = viewer->vnc;
+    TNViewerDamage& pending = viewer->pending;
+    if (!vnc || taken.of != vnc || pending.of != vnc || !vnc->itm || !viewer->scroller())
+        return;
+    if (pending.everything)
+        return; // all of it is drawn anyway
+    const TNLayout layout = tnChooseLayout(vnc->itm->scaling, tnFitsViewer(*viewer, vnc));
+    if (layout == TNLayout::Empty)
+        return;
+    for (const TNRect& changed : taken.rects) {
+        pending.add(changed);
+        damageShown(viewer, vnc, layout, changed);
+    }
+}
+
 } // namespace
 
 void TNViewerDamage::add(const TNRect& r)
@@ -118,13 +144,22 @@ void tnViewerPictureChanged(VncViewer& viewerRef, VncObject* vnc)
         viewer->redraw();
         return;
     }
-    const TNLayout layout = tnChooseLayout(vnc->itm->scaling, tnFitsViewer(*viewer, vnc));
-    if (layout == TNLayout::Empty)
-        return;
-    for (const TNRect& changed : taken.rects) {
-        pending.add(changed);
-        damageShown(viewer, vnc, layout, changed);
+    TNViewerDamage& deferred = viewer->deferred;
+    if (deferred.of != vnc) {
+        deferred = {};
+        deferred.of = vnc;
     }
+    for (const TNRect& changed : taken.rects)
+        deferred.add(changed);
+    // Drawn now when the last frame is old enough, else when it is.
+    const auto wait = viewer->lastFrame + tnFrameInterval - std::chrono::steady_clock::now();
+    if (wait > std::chrono::steady_clock::duration::zero()) {
+        if (!Fl::has_timeout(damageDeferred, viewer))
+            Fl::add_timeout(std::chrono::duration<double>(wait).count(), damageDeferred, viewer);
+        return;
+    }
+    Fl::remove_timeout(damageDeferred, viewer);
+    damageDeferred(viewer);
 }
 
 void tnLendSharedImage(VncObject* vnc)
@@ -157,6 +192,7 @@ void tnTakeBackSharedImage(VncObject* vnc)
 void tnViewerForgetPicture(VncViewer& viewer)
 {
     viewer.pending = {};
+    viewer.deferred = {};
     viewer.scaledOf = nullptr;
     if (viewer.vnc) {
         viewer.pending.of = viewer.vnc;
@@ -170,6 +206,7 @@ void tnCancelDrawingTimers(VncViewer& viewer)
 {
     Fl::remove_timeout(relayoutShown, &viewer);
     Fl::remove_timeout(damagePending, &viewer);
+    Fl::remove_timeout(damageDeferred, &viewer);
 }
 
 void VncViewer::draw()
@@ -197,6 +234,8 @@ void VncViewer::draw()
     const int remoteH = picture.height;
     if (!picture.hasPixels())
         return;
+    lastFrame = std::chrono::steady_clock::now();
+    ++framesDrawn;
     const uint8_t* pixels = picture.data();
     // Put straight from the shared image the reader writes: the lock is kept until the X
     // server has read it.

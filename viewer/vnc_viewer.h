@@ -5,6 +5,7 @@
 #include <FL/Fl_RGB_Image.H>
 #include <rfb/rfbclient.h>
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -94,6 +95,11 @@ public:
     // The symbol each key sent on its press, by the X key code of the event (keys.cpp).
     std::map<unsigned, TNHeldKey> heldKeys;
     TNViewerDamage pending;
+    // Changed rectangles held back until the next frame is due, and when the last frame of
+    // changed rectangles was drawn (drawing.cpp).
+    TNViewerDamage deferred;
+    std::chrono::steady_clock::time_point lastFrame;
+    unsigned framesDrawn = 0; // frames of a picture drawn so far
     // The shown connection's scaled picture (scaled layout only), and whose it is.
     TNScaledPicture scaledPicture;
     const VncObject* scaledOf = nullptr;

@@ -4,6 +4,10 @@
 
 #include <FL/Fl_Pack.H>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include "support/rfb_peer.h"
 #include "viewer/layout.h"
 #include "viewer/x_blit.h"
@@ -327,6 +331,38 @@ TEST_F(ViewerTest, UpdateReachesTheScreenWithoutTheMainLoop)
     }
     EXPECT_TRUE(shown);
     EXPECT_TRUE(framePixelIs(itm, 20, 20, {0, 200, 0}));
+}
+
+// A server that changes the screen faster than a screen shows: its updates are drawn
+// together, at most one frame each 1/60 s, and the last one reaches the screen.
+TEST_F(ViewerTest, UpdatesFasterThanFramesAreDrawnTogetherAndTheLastIsShown)
+{
+    TNTestServer* server = startServer();
+    HostItem* itm = showHost(server, 's');
+    const int ox = app->scroller->x();
+    const int oy = app->scroller->y();
+    ASSERT_TRUE(waitFor([&] { return near(screenPixel(ox + 20, oy + 20), patternAt(20, 20)); }));
+    VncObject* vnc = tnVncOf(itm);
+    const unsigned updatesBefore = vnc->updatesFinished;
+    const unsigned framesBefore = app->vncViewer->framesDrawn;
+    const auto start = std::chrono::steady_clock::now();
+    std::atomic<bool> done{false};
+    std::thread changer([&] {
+        for (int i = 0; i < 200; i++) {
+            server->fillRect(0, 0, 32, 32, 0, static_cast<uint8_t>(i), 100);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        done = true;
+    });
+    for (int i = 0; i < 2000 && !done; i++)
+        Fl::wait(0.005);
+    changer.join();
+    EXPECT_TRUE(waitFor([&] { return near(screenPixel(ox + 10, oy + 10), {0, 199, 100}); }));
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const unsigned updates = vnc->updatesFinished - updatesBefore;
+    const unsigned frames = app->vncViewer->framesDrawn - framesBefore;
+    EXPECT_LE(frames, static_cast<unsigned>(seconds * 60) + 2) << updates << " updates in " << seconds << " s";
+    EXPECT_LT(frames, updates);
 }
 
 // A hidden connection keeps only the library's frame buffer; showing it copies that into
