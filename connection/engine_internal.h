@@ -35,8 +35,9 @@ void tnSetIcon(TNConnection& connection, TNHostIcon icon);
 void tnRunReader(VncObject* vnc);
 // Tells the window's thread a TNReaderMessage of `vnc` (any thread).
 void tnPostReaderMessage(VncObject* vnc, unsigned message);
-// Library hooks on the reader: a rectangle of the update arrived; the update is complete
-// (its rectangles go into the picture); the library made a new frame buffer.
+// Library hooks on the reader: a rectangle of the update arrived (a shown picture takes it
+// at once); the update is complete (the overview's tile takes it, the window hears of it);
+// the library made a new frame buffer.
 void tnReaderUpdateRect(VncObject* vnc, int x, int y, int w, int h);
 void tnReaderFinishedUpdate(VncObject* vnc);
 void tnReaderNewFrameBuffer(VncObject* vnc, int width, int height);

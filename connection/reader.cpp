@@ -268,32 +268,34 @@ void tnPostReaderMessage(VncObject* vnc, unsigned message)
 
 void tnReaderUpdateRect(VncObject* vnc, int x, int y, int w, int h)
 {
-    tnAddDamage(vnc->updateRects, {x, y, w, h}, tnMaxUpdateRects);
+    const TNRect r{x, y, w, h};
+    tnAddDamage(vnc->updateRects, r, tnMaxUpdateRects);
+    rfbClient* client = vnc->vncClient;
+    if (!client->frameBuffer)
+        return;
+    // A shown picture takes each rectangle as soon as it is decoded, while its pixels are
+    // still in the processor's cache.
+    std::lock_guard<std::mutex> hold(vnc->pictureLock);
+    TNPicture& picture = vnc->picture;
+    if (picture.hasPixels() && picture.width == client->width && picture.height == client->height) {
+        const TNRect part = tnClip(r, {0, 0, client->width, client->height});
+        if (part.w <= 0 || part.h <= 0)
+            return;
+        tnCopyToPicture(picture, client->frameBuffer, part);
+        // The window's thread draws only what changed.
+        vnc->pictureDamage.add(part);
+        vnc->pictureTookUpdate = true;
+    }
 }
 
 void tnReaderFinishedUpdate(VncObject* vnc)
 {
     vnc->updatesFinished++;
-    rfbClient* client = vnc->vncClient;
-    auto& rects = vnc->updateRects;
-    if (rects.empty() || !client->frameBuffer)
-        return;
-    bool changed = false;
-    {
-        std::lock_guard<std::mutex> hold(vnc->pictureLock);
-        TNPicture& picture = vnc->picture;
-        if (picture.hasPixels() && picture.width == client->width && picture.height == client->height) {
-            for (const TNRect& r : rects) {
-                const TNRect part = tnClip(r, {0, 0, client->width, client->height});
-                tnCopyToPicture(picture, client->frameBuffer, part);
-                // The window's thread draws only what changed.
-                vnc->pictureDamage.add(part);
-            }
-            changed = true;
-        }
-    }
-    changed = tnScaleTile(vnc, rects) || changed;
-    rects.clear();
+    bool changed = vnc->pictureTookUpdate;
+    vnc->pictureTookUpdate = false;
+    if (!vnc->updateRects.empty() && vnc->vncClient->frameBuffer)
+        changed = tnScaleTile(vnc, vnc->updateRects) || changed;
+    vnc->updateRects.clear();
     if (changed)
         tnPostReaderMessage(vnc, tnUpdated);
 }

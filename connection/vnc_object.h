@@ -236,9 +236,10 @@ public:
     std::string endReason;
     std::string attemptError;
     std::string attemptBox;
-    // Rectangles of the update being received (reader only), and the count of updates
-    // finished (written by the reader).
+    // Rectangles of the update being received and whether the picture took any of them yet
+    // (reader only), and the count of updates finished (written by the reader).
     std::vector<TNRect> updateRects;
+    bool pictureTookUpdate = false;
     std::atomic<unsigned> updatesFinished{0};
     // While the overview is open, the milliseconds between the updates a hidden connection
     // asks for; 0: a hidden connection asks for none (setOverviewRefresh).
