@@ -16,7 +16,9 @@
 //     connection engine, viewer and main loop, showing one host 1:1 in a 1280x720
 //     full-window view, or scaled (bilinear) into 1000x562, or one of 20 hosts, or 20 hosts
 //     as tiles of the overview in 1000x562, each refreshed once a second (an update there
-//     is one tile's refresh);
+//     is one tile's refresh); the overview is compared with one host shown scaled whose
+//     server answers 20 requests a second, as many as the overview's 20 tiles take, since
+//     updates that come faster than the screen's frames are drawn together;
 //   - TigerVNC's vncviewer (if installed), 1:1 against the same server in the same run;
 //   - the client mode with 60 hosts, each shown once and then hidden: how long showing each
 //     took until its picture was drawn, its resident size against 60 frame buffers, then its
@@ -49,6 +51,8 @@ namespace {
 
 constexpr double tnSettleSeconds = 1.0;
 constexpr double tnMeasureSeconds = 3.0;
+// Cases of a few updates a second are measured longer: CPU time is read in 10-ms ticks.
+constexpr double tnSlowMeasureSeconds = 9.0;
 constexpr int tnRounds = 3;
 constexpr int tnHiddenHosts = 60;
 constexpr int tnIdleWindows = 3; // consecutive measuring windows of the idle program
@@ -65,6 +69,7 @@ struct TNCase {
     TNClient client;
     int hosts; // the first is shown, the others connected and hidden
     bool overLink = false; // Raw: each screen sent as over a 1 Gbit/s link
+    int rate = 0;          // the server answers at most this many requests a second (0: at once)
 };
 
 constexpr TNScreenChange tnWhole = TNScreenChange::Whole;
@@ -81,6 +86,7 @@ const TNCase tnCases[] = {
     {"Raw, full screen, 1:1: vncviewer", TNEncoding::Raw, tnWhole, tnFull, tnTheirs, 1},
     {"Raw, full screen, scaled: tandrel", TNEncoding::Raw, tnWhole, tnScaled, tnOurs, 1},
     {"Raw, full screen, 1:1, 19 more hosts hidden: tandrel", TNEncoding::Raw, tnWhole, tnFull, tnOurs, 20},
+    {"Raw, full screen, scaled, 20 updates/s: tandrel", TNEncoding::Raw, tnWhole, tnScaled, tnOurs, 1, false, 20},
     {"Raw, full screen, overview of 20 at 1/s: tandrel", TNEncoding::Raw, tnWhole, tnOverview, tnOurs, 20},
     {"Raw, full screen over a 1 Gbit/s link, 1:1: tandrel", TNEncoding::Raw, tnWhole, tnFull, tnOurs, 1, true},
     {"Raw, small change, 1:1: tandrel", TNEncoding::Raw, tnBox, tnFull, tnOurs, 1},
@@ -89,6 +95,7 @@ const TNCase tnCases[] = {
     {"Tight, full screen, 1:1: tandrel", TNEncoding::Tight, tnWhole, tnFull, tnOurs, 1},
     {"Tight, full screen, 1:1: vncviewer", TNEncoding::Tight, tnWhole, tnFull, tnTheirs, 1},
     {"Tight, full screen, scaled: tandrel", TNEncoding::Tight, tnWhole, tnScaled, tnOurs, 1},
+    {"Tight, full screen, scaled, 20 updates/s: tandrel", TNEncoding::Tight, tnWhole, tnScaled, tnOurs, 1, false, 20},
     {"Tight, full screen, overview of 20 at 1/s: tandrel", TNEncoding::Tight, tnWhole, tnOverview, tnOurs, 20},
     {"Tight, one-colour screen, 1:1: tandrel", TNEncoding::Tight, tnFlat, tnFull, tnOurs, 1},
     {"Tight, one-colour screen, 1:1: vncviewer", TNEncoding::Tight, tnFlat, tnFull, tnTheirs, 1},
@@ -140,8 +147,9 @@ TNThroughput tnRunCase(const TNCase& c, TNUpdateServer& server, const TNRun& run
     TNBenchChild child;
     const long before = server.updateRequests();
     const bool ours = c.client == TNClient::Tandrel;
+    const double seconds = c.rate > 0 || c.layout == tnOverview ? tnSlowMeasureSeconds : tnMeasureSeconds;
     const auto args = ours ? tnBenchClientCommand(run.self, server.port(), c.hosts, c.layout,
-                                                  tnSettleSeconds + tnMeasureSeconds + 20)
+                                                  tnSettleSeconds + seconds + 20)
                            : tnVncViewerCommand(c.encoding, server.port());
     if (!tnStartBenchChild(args, run.home, &child)) {
         printf("%-54s could not start %s\n", c.name, args[0].c_str());
@@ -169,7 +177,7 @@ TNThroughput tnRunCase(const TNCase& c, TNUpdateServer& server, const TNRun& run
     TNThroughput result;
     if (started) {
         result = tnMeasureThroughput(child.pid, run.xServer, [&server] { return server.updateRequests(); },
-                                     tnSettleSeconds, tnMeasureSeconds);
+                                     tnSettleSeconds, seconds);
         tnPrintThroughput(c.name, result);
     }
     tnStopBenchChild(child);
@@ -277,8 +285,8 @@ const TNComparison tnComparisons[] = {
      tnNotShown, tnNotShown},
     {"small change scaled / vncviewer 1:1", "small change, scaled: tandrel", "small change, 1:1: vncviewer",
      {"<= 2.0x", ""}, tnNotShown, tnNotShown},
-    {"overview tile refresh / one shown scaled", "full screen, overview of 20 at 1/s: tandrel",
-     "full screen, scaled: tandrel", {"<= 1.5x", "<= 1.5x"}, tnNotShown, {"<= 1.0x", "<= 1.0x"}},
+    {"overview tile refresh / one shown scaled at 20/s", "full screen, overview of 20 at 1/s: tandrel",
+     "full screen, scaled, 20 updates/s: tandrel", {"<= 1.5x", "<= 1.5x"}, tnNotShown, {"<= 1.0x", "<= 1.0x"}},
     {"full screen 1:1 with 19 hidden / alone", "full screen, 1:1, 19 more hosts hidden: tandrel",
      "full screen, 1:1: tandrel", tnNotShown, tnShown, tnNotShown},
 };
@@ -424,6 +432,7 @@ int main(int argc, char** argv)
             TNUpdateServer& server = c.encoding == TNEncoding::Raw ? static_cast<TNUpdateServer&>(rawServer)
                                                                    : tightServer;
             rawServer.setOverLink(c.overLink);
+            server.setMaxRate(c.rate);
             const TNThroughput t = tnRunCase(c, server, run);
             if (t.ok)
                 results[c.name].push_back(t);

@@ -28,6 +28,7 @@ const char* tnEncodingName(int encoding)
 } // namespace
 
 struct TNLibraryServer::Impl {
+    TNLibraryServer* owner = nullptr;
     rfbScreenInfoPtr screen = nullptr;
     int port = 0;
     std::thread thread;
@@ -53,6 +54,7 @@ struct TNLibraryServer::Impl {
     {
         Impl* impl = of(cl);
         impl->requests++;
+        impl->owner->waitForAnswerSlot();
         {
             std::string text = tnEncodingName(cl->preferredEncoding);
             if (cl->preferredEncoding == rfbEncodingTight)
@@ -94,6 +96,7 @@ struct TNLibraryServer::Impl {
 
 TNLibraryServer::TNLibraryServer() : impl(new Impl())
 {
+    impl->owner = this;
 }
 
 TNLibraryServer::~TNLibraryServer()

@@ -191,6 +191,7 @@ void TNRawServer::serve(int fd)
         case 3: { // FramebufferUpdateRequest: a whole new screen, or a box
             ok = readAll(buffer, 9);
             requests++;
+            waitForAnswerSlot();
             const bool incremental = buffer[0] != 0;
             if (ok && incremental && change == TNScreenChange::Box) {
                 const TNBoxChange next = tnBenchBoxChange(boxes++);
