@@ -72,10 +72,10 @@ void damageShown(VncViewer* viewer, const VncObject* vnc, TNLayout layout, const
         viewer->damage(FL_DAMAGE_USER1, originX + shown.x, originY + shown.y, shown.w, shown.h);
 }
 
-// Marks what is still to be drawn of the shown picture (after a draw that could not).
-void damagePending(void* data)
+// Marks the shown picture's rectangles `rects` for drawing, or all of it when all of it is
+// pending; `addToPending`: they are new, and the next draw is to draw them too.
+void damageRects(VncViewer* viewer, const std::vector<TNRect>& rects, bool addToPending)
 {
-    auto* viewer = static_cast<VncViewer*>(data);
     const VncObject* vnc = viewer->vnc;
     TNViewerDamage& pending = viewer->pending;
     if (!vnc || pending.of != vnc || !vnc->itm || !viewer->scroller())
@@ -87,8 +87,18 @@ void damagePending(void* data)
     const TNLayout layout = tnChooseLayout(vnc->itm->scaling, tnFitsViewer(*viewer, vnc));
     if (layout == TNLayout::Empty)
         return;
-    for (const TNRect& r : pending.rects)
+    for (const TNRect& r : rects) {
+        if (addToPending)
+            pending.add(r);
         damageShown(viewer, vnc, layout, r);
+    }
+}
+
+// Marks what is still to be drawn of the shown picture (after a draw that could not).
+void damagePending(void* data)
+{
+    auto* viewer = static_cast<VncViewer*>(data);
+    damageRects(viewer, viewer->pending.rects, false);
 }
 
 // Marks the changed rectangles held back for the next frame for drawing.
@@ -97,19 +107,8 @@ void damageDeferred(void* data)
     auto* viewer = static_cast<VncViewer*>(data);
     TNViewerDamage taken;
     std::swap(taken, viewer->deferred);
-    const VncObject* vnc = viewer->vnc;
-    TNViewerDamage& pending = viewer->pending;
-    if (!vnc || taken.of != vnc || pending.of != vnc || !vnc->itm || !viewer->scroller())
-        return;
-    if (pending.everything)
-        return; // all of it is drawn anyway
-    const TNLayout layout = tnChooseLayout(vnc->itm->scaling, tnFitsViewer(*viewer, vnc));
-    if (layout == TNLayout::Empty)
-        return;
-    for (const TNRect& changed : taken.rects) {
-        pending.add(changed);
-        damageShown(viewer, vnc, layout, changed);
-    }
+    if (taken.of == viewer->vnc)
+        damageRects(viewer, taken.rects, true);
 }
 
 } // namespace
