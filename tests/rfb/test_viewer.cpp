@@ -428,4 +428,91 @@ TEST_F(ViewerTest, HiddenHostKeepsNoPictureAndIsShownExactlyFromItsFrameBuffer)
     EXPECT_TRUE(tnIsConnected(still));
 }
 
+// What the server has the client do to its own pixels: move rectangles that overlap their
+// source in every direction (CopyRect) and fill rectangles (RRE), one-pixel and empty ones
+// among them. The picture and the screen must match the same moves and fills done here.
+TEST_F(ViewerTest, CopiesAndFillsOfTheServerLandExactlyInEveryDirection)
+{
+    constexpr int width = 64, height = 48;
+    std::vector<Rgb> model(width * height);
+    for (int y = 0; y < height; y++) {
+        for (int x = 0; x < width; x++)
+            model[y * width + x] = {x * 4, y * 5, (x * 7 + y * 3) & 0xFF};
+    }
+    TNBytes first = tnrfb::updateHeader(1).append(tnrfb::rectHeader(0, 0, width, height, tnrfb::encRaw));
+    for (const Rgb& p : model)
+        tnRawPixel(first, p.r, p.g, p.b);
+
+    struct Move {
+        int x, y, w, h, srcX, srcY;
+    };
+    const Move moves[] = {
+        {10, 10, 30, 20, 5, 6},  // down and right: rows from the bottom
+        {2, 3, 30, 20, 8, 9},    // up and left
+        {12, 30, 40, 10, 4, 30}, // right along the same rows
+        {0, 40, 40, 8, 9, 40},   // left along the same rows
+        {30, 0, 30, 20, 20, 5},  // up and right
+        {5, 20, 1, 1, 6, 21},    // one pixel
+    };
+    struct Fill {
+        int x, y, w, h;
+        Rgb colour;
+    };
+    const Rgb background{10, 200, 30};
+    const Fill fills[] = {
+        {2, 2, 5, 5, {250, 0, 0}}, {10, 3, 8, 12, {0, 0, 250}}, {19, 15, 1, 1, {255, 255, 255}}, {0, 0, 0, 3, {0, 0, 0}}};
+    constexpr int rreX = 40, rreY = 20, rreW = 20, rreH = 16;
+    TNBytes second = tnrfb::updateHeader(static_cast<int>(std::size(moves)) + 1);
+    for (const Move& m : moves) {
+        second.append(tnrfb::rectHeader(m.x, m.y, m.w, m.h, tnrfb::encCopyRect)).u16(m.srcX).u16(m.srcY);
+        const std::vector<Rgb> before = model;
+        for (int y = 0; y < m.h; y++) {
+            for (int x = 0; x < m.w; x++)
+                model[(m.y + y) * width + m.x + x] = before[(m.srcY + y) * width + m.srcX + x];
+        }
+    }
+    second.append(tnrfb::rectHeader(rreX, rreY, rreW, rreH, tnrfb::encRRE)).u32(std::size(fills));
+    tnRawPixel(second, background.r, background.g, background.b);
+    for (int y = 0; y < rreH; y++) {
+        for (int x = 0; x < rreW; x++)
+            model[(rreY + y) * width + rreX + x] = background;
+    }
+    for (const Fill& f : fills) {
+        tnRawPixel(second, f.colour.r, f.colour.g, f.colour.b).u16(f.x).u16(f.y).u16(f.w).u16(f.h);
+        for (int y = 0; y < f.h; y++) {
+            for (int x = 0; x < f.w; x++)
+                model[(rreY + f.y + y) * width + rreX + f.x + x] = f.colour;
+        }
+    }
+    TNScriptedPeer peer(
+        TNPeerScript::handshake(width, height).expectMessage(3).send(first.data).expectMessage(3).send(second.data).hold());
+    ASSERT_TRUE(peer.listen());
+    HostItem* itm = addHost("moved", peer.port());
+    itm->scaling = 'f';
+    ASSERT_TRUE(connectAndWait(itm));
+    VncObject* vnc = tnVncOf(itm);
+    ASSERT_TRUE(waitFor([vnc] { return vnc->updatesFinished > 0; }));
+    tnShowConnection(*app->vncViewer, vnc);
+    ASSERT_TRUE(waitFor([vnc] { return vnc->updatesFinished > 1; }));
+
+    const int tolerance = screenTolerance();
+    int wrongInPicture = 0, wrongOnScreen = 0;
+    const auto countWrong = [&] {
+        wrongInPicture = wrongOnScreen = 0;
+        const std::vector<Rgb> shot = screen(app->scroller->x(), app->scroller->y(), width, height);
+        for (int y = 0; y < height; y++) {
+            for (int x = 0; x < width; x++) {
+                const Rgb want = model[y * width + x];
+                uint8_t p[3] = {0, 0, 0};
+                const bool exact = tnPicturePixel(itm, x, y, p) && p[0] == want.r && p[1] == want.g && p[2] == want.b;
+                wrongInPicture += !exact;
+                wrongOnScreen += shot.size() != model.size() || !near(shot[y * width + x], want, tolerance);
+            }
+        }
+        return wrongInPicture == 0 && wrongOnScreen == 0;
+    };
+    EXPECT_TRUE(waitFor(countWrong, 3)) << wrongInPicture << " pixels of the picture and " << wrongOnScreen
+                                        << " on the screen differ";
+}
+
 } // namespace
