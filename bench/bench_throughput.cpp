@@ -7,7 +7,9 @@
 // clients here, at the same quality and compression. A request gets a whole new screen in
 // which every pixel differs ("full screen": Tight sends JPEG), a whole screen of a new colour
 // ("one-colour screen": Tight sends fills, so the client's cost is its own handling of the
-// pixels), or one 64x64 box of new pixels ("small change"); the Raw server also sends whole
+// pixels), one 64x64 box of new pixels ("small change"), or, Tight only, a 960x540 window
+// moved by 16x8 pixels and back ("window moved": a CopyRect and the strips it uncovered,
+// which is what a server sends while a window is dragged); the Raw server also sends whole
 // screens as over a 1 Gbit/s link (64 KiB pieces half a millisecond apart), where the
 // client's wake-ups per update show how it reads an update that arrives piecemeal. The
 // clients are separate processes, so that their CPU time can be read from /proc, and so
@@ -75,6 +77,7 @@ struct TNCase {
 constexpr TNScreenChange tnWhole = TNScreenChange::Whole;
 constexpr TNScreenChange tnFlat = TNScreenChange::Flat;
 constexpr TNScreenChange tnBox = TNScreenChange::Box;
+constexpr TNScreenChange tnMoved = TNScreenChange::Moved;
 constexpr TNClientLayout tnFull = TNClientLayout::Full;
 constexpr TNClientLayout tnScaled = TNClientLayout::Scaled;
 constexpr TNClientLayout tnOverview = TNClientLayout::Overview;
@@ -99,6 +102,8 @@ const TNCase tnCases[] = {
     {"Tight, full screen, overview of 20 at 1/s: tandrel", TNEncoding::Tight, tnWhole, tnOverview, tnOurs, 20},
     {"Tight, one-colour screen, 1:1: tandrel", TNEncoding::Tight, tnFlat, tnFull, tnOurs, 1},
     {"Tight, one-colour screen, 1:1: vncviewer", TNEncoding::Tight, tnFlat, tnFull, tnTheirs, 1},
+    {"Tight, window moved, 1:1: tandrel", TNEncoding::Tight, tnMoved, tnFull, tnOurs, 1},
+    {"Tight, window moved, 1:1: vncviewer", TNEncoding::Tight, tnMoved, tnFull, tnTheirs, 1},
     {"Tight, small change, 1:1: tandrel", TNEncoding::Tight, tnBox, tnFull, tnOurs, 1},
     {"Tight, small change, 1:1: vncviewer", TNEncoding::Tight, tnBox, tnFull, tnTheirs, 1},
 };
@@ -277,6 +282,8 @@ const TNComparison tnComparisons[] = {
      {"<= 0.7x", "<= 0.8x"}, {">= 0.95x", ">= 1.0x"}, {"", "<= 1.0x"}},
     {"one-colour screen 1:1 / vncviewer", "one-colour screen, 1:1: tandrel", "one-colour screen, 1:1: vncviewer",
      {"", "<= 0.8x"}, {"", ">= 1.0x"}, {"", "<= 1.0x"}},
+    {"window moved 1:1 / vncviewer", "window moved, 1:1: tandrel", "window moved, 1:1: vncviewer", tnShown,
+     tnShown, tnShown},
     {"small change 1:1 / vncviewer", "small change, 1:1: tandrel", "small change, 1:1: vncviewer",
      {"<= 0.6x", "<= 0.6x"}, tnShown, {"<= 0.6x", "<= 0.6x"}},
     {"full screen scaled / own 1:1", "full screen, scaled: tandrel", "full screen, 1:1: tandrel",

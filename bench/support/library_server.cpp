@@ -45,6 +45,10 @@ struct TNLibraryServer::Impl {
     std::vector<uint8_t> work;
     long frame = 0;
     long boxes = 0;
+    long moves = 0;
+    // An empty cursor: moving a window asks where the cursor is (for clients that have it
+    // drawn into the screen), and none is drawn into the shared screens.
+    rfbCursor noCursor{};
 
     static Impl* of(rfbClientPtr cl) { return static_cast<Impl*>(cl->screen->screenData); }
 
@@ -64,20 +68,26 @@ struct TNLibraryServer::Impl {
             impl->lastEncoding = text;
         }
         rfbScreenInfoPtr screen = impl->screen;
-        if (impl->change != TNScreenChange::Box) {
+        if (impl->change == TNScreenChange::Whole || impl->change == TNScreenChange::Flat) {
             const auto& screens = impl->change == TNScreenChange::Flat ? *impl->flatScreens : *impl->screens;
             const auto& next = screens[++impl->frame % tnBenchFrames];
             screen->frameBuffer = reinterpret_cast<char*>(const_cast<uint8_t*>(next.data()));
             rfbMarkRectAsModified(screen, 0, 0, tnBenchWidth, tnBenchHeight);
             return;
         }
-        // Boxes are painted into the work buffer, which starts as the screen last shown.
+        // Boxes are painted and windows moved in the work buffer, which starts as the screen
+        // last shown.
         if (screen->frameBuffer != reinterpret_cast<char*>(impl->work.data())) {
             memcpy(impl->work.data(), screen->frameBuffer, impl->work.size());
             screen->frameBuffer = reinterpret_cast<char*>(impl->work.data());
         }
         if (!request->incremental)
             return; // the library sends the whole screen
+        if (impl->change == TNScreenChange::Moved) {
+            screen->cursor = &impl->noCursor;
+            moveWindow(screen, impl->moves++);
+            return;
+        }
         const TNBoxChange box = tnBenchBoxChange(impl->boxes++);
         const std::vector<uint8_t>& pixels = (*impl->screens)[box.screen];
         for (int row = 0; row < tnBenchBox; ++row) {
@@ -85,6 +95,22 @@ struct TNLibraryServer::Impl {
             memcpy(impl->work.data() + at, pixels.data() + at, tnBenchBox * 4);
         }
         rfbMarkRectAsModified(screen, box.x, box.y, box.x + tnBenchBox, box.y + tnBenchBox);
+    }
+
+    // The `number`th move of a window between two places: the library copies it within the
+    // screen and sends that as a CopyRect, and the strips it uncovered as pixels.
+    static void moveWindow(rfbScreenInfoPtr screen, long number)
+    {
+        constexpr int w = 960, h = 540, x0 = 160, y0 = 90, dx = 16, dy = 8;
+        const bool back = number % 2 != 0;
+        const int x = back ? x0 : x0 + dx, y = back ? y0 : y0 + dy;
+        const int moveX = back ? -dx : dx, moveY = back ? -dy : dy;
+        rfbDoCopyRect(screen, x, y, x + w, y + h, moveX, moveY);
+        const int fromX = x - moveX, fromY = y - moveY;
+        // Where the window was and is no longer: a column and a row.
+        const int stripX = back ? x + w : fromX, stripY = back ? y + h : fromY;
+        rfbMarkRectAsModified(screen, stripX, fromY, stripX + dx, fromY + h);
+        rfbMarkRectAsModified(screen, fromX, stripY, fromX + w, stripY + dy);
     }
 
     static rfbNewClientAction newClient(rfbClientPtr cl)

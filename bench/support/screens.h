@@ -18,6 +18,8 @@ enum class TNScreenChange {
     Whole, // a whole new screen in which every pixel differs (Tight sends it as JPEG)
     Flat,  // a whole new screen of one colour (Tight sends it as fills)
     Box,   // one 64x64 box of new pixels (a full request still gets the whole screen)
+    Moved, // a 960x540 window moved by 16x8 pixels and back, as a CopyRect and the strips
+           // it uncovered (Tight only; a full request still gets the whole screen)
 };
 
 // A true-colour pixel format of 32 bits per pixel, as RFB's PIXEL_FORMAT gives it.
