@@ -365,6 +365,26 @@ TEST_F(ViewerTest, UpdatesFasterThanFramesAreDrawnTogetherAndTheLastIsShown)
     EXPECT_LT(frames, updates);
 }
 
+// The scripted peers' screen: 64x48 pixels that all differ, sent whole as one Raw update.
+constexpr int kPeerW = 64, kPeerH = 48;
+
+Rgb peerPixel(int x, int y)
+{
+    return {x * 4, y * 5, (x * 7 + y * 3) & 0xFF};
+}
+
+TNBytes peerScreenUpdate()
+{
+    TNBytes update = tnrfb::updateHeader(1).append(tnrfb::rectHeader(0, 0, kPeerW, kPeerH, tnrfb::encRaw));
+    for (int y = 0; y < kPeerH; y++) {
+        for (int x = 0; x < kPeerW; x++) {
+            const Rgb p = peerPixel(x, y);
+            tnRawPixel(update, p.r, p.g, p.b);
+        }
+    }
+    return update;
+}
+
 // A hidden connection keeps only the library's frame buffer; showing it copies that into
 // the picture the window draws. This server sends one screen, when the handshake asks for
 // it, and nothing after: whatever the window shows comes from the frame buffer, and must
@@ -373,22 +393,10 @@ TEST_F(ViewerTest, UpdatesFasterThanFramesAreDrawnTogetherAndTheLastIsShown)
 // after the host was hidden.
 TEST_F(ViewerTest, HiddenHostKeepsNoPictureAndIsShownExactlyFromItsFrameBuffer)
 {
-    constexpr int width = 64, height = 48;
-    const auto serverPixel = [](int x, int y) { return Rgb{x * 4, y * 5, (x * 7 + y * 3) & 0xFF}; };
-    TNBytes update = tnrfb::updateHeader(1).append(tnrfb::rectHeader(0, 0, width, height, tnrfb::encRaw));
-    for (int y = 0; y < height; y++) {
-        for (int x = 0; x < width; x++) {
-            const Rgb p = serverPixel(x, y);
-            tnRawPixel(update, p.r, p.g, p.b);
-        }
-    }
-    TNScriptedPeer peer(TNPeerScript::handshake(width, height).expectMessage(3).send(update.data).hold());
-    ASSERT_TRUE(peer.listen());
-    HostItem* still = addHost("still", peer.port());
-    still->scaling = 'f';
-    ASSERT_TRUE(connectAndWait(still));
-    VncObject* vnc = tnVncOf(still);
-    ASSERT_TRUE(waitFor([vnc] { return vnc->updatesFinished > 0; }));
+    constexpr int width = kPeerW, height = kPeerH;
+    TNScriptedPeer peer(TNPeerScript::handshake(width, height).expectMessage(3).send(peerScreenUpdate()).hold());
+    VncObject* vnc = connectHidden(peer, "still");
+    ASSERT_NE(vnc, nullptr);
     // The bytes of pixels the picture has of its own, and whether it has any.
     const auto pictureBytes = [vnc](bool* hasPixels = nullptr) {
         std::lock_guard<std::mutex> hold(vnc->pictureLock);
@@ -408,7 +416,7 @@ TEST_F(ViewerTest, HiddenHostKeepsNoPictureAndIsShownExactlyFromItsFrameBuffer)
         int wrong = shot.size() == size_t(width) * height ? 0 : 1;
         for (int y = 0; y < height && !wrong; y++) {
             for (int x = 0; x < width; x++)
-                wrong += !near(shot[y * width + x], serverPixel(x, y), tolerance);
+                wrong += !near(shot[y * width + x], peerPixel(x, y), tolerance);
         }
         return wrong;
     };
@@ -425,7 +433,7 @@ TEST_F(ViewerTest, HiddenHostKeepsNoPictureAndIsShownExactlyFromItsFrameBuffer)
         tnShowConnection(*app->vncViewer, tnVncOf(other));
         EXPECT_TRUE(waitFor([&] { return pictureBytes(&hasPixels) == 0 && !hasPixels; }, 3));
     }
-    EXPECT_TRUE(tnIsConnected(still));
+    EXPECT_TRUE(tnIsConnected(vnc->itm));
 }
 
 // What the server has the client do to its own pixels: move rectangles that overlap their
@@ -433,15 +441,12 @@ TEST_F(ViewerTest, HiddenHostKeepsNoPictureAndIsShownExactlyFromItsFrameBuffer)
 // among them. The picture and the screen must match the same moves and fills done here.
 TEST_F(ViewerTest, CopiesAndFillsOfTheServerLandExactlyInEveryDirection)
 {
-    constexpr int width = 64, height = 48;
+    constexpr int width = kPeerW, height = kPeerH;
     std::vector<Rgb> model(width * height);
     for (int y = 0; y < height; y++) {
         for (int x = 0; x < width; x++)
-            model[y * width + x] = {x * 4, y * 5, (x * 7 + y * 3) & 0xFF};
+            model[y * width + x] = peerPixel(x, y);
     }
-    TNBytes first = tnrfb::updateHeader(1).append(tnrfb::rectHeader(0, 0, width, height, tnrfb::encRaw));
-    for (const Rgb& p : model)
-        tnRawPixel(first, p.r, p.g, p.b);
 
     struct Move {
         int x, y, w, h, srcX, srcY;
@@ -484,14 +489,15 @@ TEST_F(ViewerTest, CopiesAndFillsOfTheServerLandExactlyInEveryDirection)
                 model[(rreY + f.y + y) * width + rreX + f.x + x] = f.colour;
         }
     }
-    TNScriptedPeer peer(
-        TNPeerScript::handshake(width, height).expectMessage(3).send(first.data).expectMessage(3).send(second.data).hold());
-    ASSERT_TRUE(peer.listen());
-    HostItem* itm = addHost("moved", peer.port());
-    itm->scaling = 'f';
-    ASSERT_TRUE(connectAndWait(itm));
-    VncObject* vnc = tnVncOf(itm);
-    ASSERT_TRUE(waitFor([vnc] { return vnc->updatesFinished > 0; }));
+    TNScriptedPeer peer(TNPeerScript::handshake(width, height)
+                            .expectMessage(3)
+                            .send(peerScreenUpdate())
+                            .expectMessage(3)
+                            .send(second)
+                            .hold());
+    VncObject* vnc = connectHidden(peer, "moved");
+    ASSERT_NE(vnc, nullptr);
+    HostItem* itm = vnc->itm;
     tnShowConnection(*app->vncViewer, vnc);
     ASSERT_TRUE(waitFor([vnc] { return vnc->updatesFinished > 1; }));
 

@@ -4,6 +4,7 @@
 
 // First: the X11 headers behind fl_draw.H define None, a name gtest uses.
 #include "rfb_fixture.h"
+#include "support/rfb_peer.h"
 
 #include <FL/Fl_Double_Window.H>
 #include <FL/Fl_Scroll.H>
@@ -64,6 +65,20 @@ protected:
         waitFor([itm] { return tnVncOf(itm)->pendingMessages == 0; });
         Fl::flush();
         return itm;
+    }
+
+    // A host ('f' scaling) connected to `peer`, which listens, once its first update (the
+    // handshake's, taken while the host is hidden) is in; null when that failed.
+    VncObject* connectHidden(TNScriptedPeer& peer, const std::string& name)
+    {
+        if (!peer.listen())
+            return nullptr;
+        HostItem* itm = addHost(name, peer.port());
+        itm->scaling = 'f';
+        if (!connectAndWait(itm))
+            return nullptr;
+        VncObject* vnc = tnVncOf(itm);
+        return waitFor([vnc] { return vnc->updatesFinished > 0; }) ? vnc : nullptr;
     }
 
     static Rgb patternAt(int x, int y)
