@@ -2,9 +2,14 @@
 // to date. No widgets and no library client here.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
+
+// Pictures are brought up to date and drawn at most this often: a screen shows no more
+// frames, and updates that come faster are taken together in the next frame.
+constexpr std::chrono::microseconds tnFrameInterval(16667);
 
 // 4 bytes a pixel in the frame buffer's layout (connection/pixel_rows.h), rows packed. Only a
 // shown connection has its pixels; the size is the remote screen's always. The pixels are

@@ -1,7 +1,7 @@
 // A connection's reader: from the end of the handshake the worker thread reads the server's
-// messages, sends the input the window's thread queued, copies each update into the
-// picture the window draws (a shown connection's) and scales it into the overview's tile,
-// and tells the window's thread what happened.
+// messages, sends the input the window's thread queued, copies what updates changed into the
+// picture the window draws (a shown connection's; at most once a frame) and scales it into
+// the overview's tile, and tells the window's thread what happened.
 #include <gnutls/gnutls.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -30,6 +30,19 @@ std::atomic<bool> messagesQueued{false};
 
 // An update with more rectangles than this is copied as their bounding box.
 constexpr size_t tnMaxUpdateRects = 64;
+
+// Whole milliseconds from `now` until `due`, at least 1: a wait's time-out that ends no sooner.
+int tnMsUntil(std::chrono::steady_clock::time_point due, std::chrono::steady_clock::time_point now)
+{
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(due - now).count();
+    return static_cast<int>(std::max<std::chrono::milliseconds::rep>(left, 1));
+}
+
+// Shortens a wait's time-out (-1: none) to `ms`.
+void tnWaitAtMost(int& waitMs, int ms)
+{
+    waitMs = waitMs < 0 ? ms : std::min(waitMs, ms);
+}
 
 void tnWake(int fd)
 {
@@ -95,15 +108,56 @@ void tnMakePicture(VncObject* vnc)
         vnc->pictureDamage.clear();
         vnc->pictureDamage.everything = true;
     }
+    vnc->pictureBehind.clear();
+    vnc->pictureCaughtUp = std::chrono::steady_clock::now();
     tnPostReaderMessage(vnc, tnUpdated);
 }
 
 // A connection being hidden keeps no picture: its own pixels go.
 void tnDropPicture(VncObject* vnc)
 {
+    vnc->pictureBehind.clear();
     std::lock_guard<std::mutex> hold(vnc->pictureLock);
     vnc->picture.drop();
     vnc->pictureDamage.clear();
+}
+
+// Copies the rectangles decoded since the last time into a shown picture, and marks them
+// for the window's thread. Between messages or at the end of an update only. True when the
+// picture took any.
+bool tnCatchUpPicture(VncObject* vnc)
+{
+    std::vector<TNRect> behind;
+    behind.swap(vnc->pictureBehind);
+    vnc->pictureCaughtUp = std::chrono::steady_clock::now();
+    rfbClient* client = vnc->vncClient;
+    if (behind.empty() || !client->frameBuffer)
+        return false;
+    std::lock_guard<std::mutex> hold(vnc->pictureLock);
+    TNPicture& picture = vnc->picture;
+    if (!picture.hasPixels() || picture.width != client->width || picture.height != client->height)
+        return false;
+    bool took = false;
+    for (const TNRect& r : behind) {
+        const TNRect part = tnClip(r, {0, 0, client->width, client->height});
+        if (part.w <= 0 || part.h <= 0)
+            continue;
+        tnCopyToPicture(picture, client->frameBuffer, part);
+        // The window's thread draws only what changed.
+        vnc->pictureDamage.add(part);
+        took = true;
+    }
+    return took;
+}
+
+// How long until the picture is due to take what it is behind by (0: now; -1: it is not behind).
+int tnCatchUpDueMs(const VncObject* vnc)
+{
+    if (vnc->pictureBehind.empty())
+        return -1;
+    const auto due = vnc->pictureCaughtUp + tnFrameInterval;
+    const auto now = std::chrono::steady_clock::now();
+    return now >= due ? 0 : tnMsUntil(due, now);
 }
 
 // Scales the frame buffer into the overview's tile, when there is one: whole when the tile
@@ -133,7 +187,7 @@ bool tnScaleTile(VncObject* vnc, const std::vector<TNRect>& changed)
 
 // Sends what the window's thread queued and is due; `waitMs` becomes how long the reader
 // may wait before motion held back is due (-1: nothing held). False when a send failed.
-bool tnSendQueuedInput(VncObject* vnc, bool& shown, int& waitMs)
+bool tnSendQueuedInput(VncObject* vnc, int& waitMs)
 {
     std::deque<TNInputEvent> events;
     waitMs = -1;
@@ -141,10 +195,8 @@ bool tnSendQueuedInput(VncObject* vnc, bool& shown, int& waitMs)
         std::lock_guard<std::mutex> hold(vnc->inputLock);
         const auto now = TNInputQueue::Clock::now();
         events = vnc->input.take(now);
-        if (!vnc->input.empty()) {
-            const auto left = std::chrono::ceil<std::chrono::milliseconds>(vnc->input.motionDue() - now);
-            waitMs = static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 1));
-        }
+        if (!vnc->input.empty())
+            waitMs = tnMsUntil(vnc->input.motionDue(), now);
     }
     rfbClient* client = vnc->vncClient;
     for (const TNInputEvent& event : events) {
@@ -170,13 +222,13 @@ bool tnSendQueuedInput(VncObject* vnc, bool& shown, int& waitMs)
             break;
         case TNInputEvent::Kind::Show:
             // The frame buffer of a hidden connection may be old: a full picture first.
-            shown = true;
+            vnc->shownOnReader = true;
             tnMakePicture(vnc);
             tnSetUpdateRequests(client, true);
             sent = SendFramebufferUpdateRequest(client, 0, 0, client->width, client->height, FALSE);
             break;
         case TNInputEvent::Kind::Hide:
-            shown = false;
+            vnc->shownOnReader = false;
             tnDropPicture(vnc);
             tnSetUpdateRequests(client, false);
             break;
@@ -219,9 +271,7 @@ bool tnRefreshForOverview(VncObject* vnc, bool shown, TNOverviewRefresh& refresh
         return true;
     const auto now = TNOverviewRefresh::Clock::now();
     if (now < refresh.next) {
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(refresh.next - now).count();
-        const int due = static_cast<int>(std::max<std::chrono::milliseconds::rep>(left, 1));
-        waitMs = waitMs < 0 ? due : std::min(waitMs, due);
+        tnWaitAtMost(waitMs, tnMsUntil(refresh.next, now));
         return true;
     }
     rfbClient* client = vnc->vncClient;
@@ -270,29 +320,16 @@ void tnReaderUpdateRect(VncObject* vnc, int x, int y, int w, int h)
 {
     const TNRect r{x, y, w, h};
     tnAddDamage(vnc->updateRects, r, tnMaxUpdateRects);
-    rfbClient* client = vnc->vncClient;
-    if (!client->frameBuffer)
-        return;
-    // A shown picture takes each rectangle as soon as it is decoded, while its pixels are
-    // still in the processor's cache.
-    std::lock_guard<std::mutex> hold(vnc->pictureLock);
-    TNPicture& picture = vnc->picture;
-    if (picture.hasPixels() && picture.width == client->width && picture.height == client->height) {
-        const TNRect part = tnClip(r, {0, 0, client->width, client->height});
-        if (part.w <= 0 || part.h <= 0)
-            return;
-        tnCopyToPicture(picture, client->frameBuffer, part);
-        // The window's thread draws only what changed.
-        vnc->pictureDamage.add(part);
-        vnc->pictureTookUpdate = true;
-    }
+    if (vnc->shownOnReader)
+        tnAddDamage(vnc->pictureBehind, r, tnMaxUpdateRects);
 }
 
 void tnReaderFinishedUpdate(VncObject* vnc)
 {
     vnc->updatesFinished++;
-    bool changed = vnc->pictureTookUpdate;
-    vnc->pictureTookUpdate = false;
+    // Updates that come faster than frames are copied together, once a frame: the first
+    // after a quiet spell at once, the others when the reader's loop finds them due.
+    bool changed = tnCatchUpDueMs(vnc) == 0 && tnCatchUpPicture(vnc);
     if (!vnc->updateRects.empty() && vnc->vncClient->frameBuffer)
         changed = tnScaleTile(vnc, vnc->updateRects) || changed;
     vnc->updateRects.clear();
@@ -302,6 +339,7 @@ void tnReaderFinishedUpdate(VncObject* vnc)
 
 void tnReaderNewFrameBuffer(VncObject* vnc, int width, int height)
 {
+    vnc->pictureBehind.clear();
     std::lock_guard<std::mutex> hold(vnc->pictureLock);
     TNPicture& picture = vnc->picture;
     const bool shown = picture.hasPixels();
@@ -327,7 +365,7 @@ void tnRunReader(VncObject* vnc)
     tnKeepAlive(client->sock);
     client->readTimeout = vnc->handshakeHost.readTimeout;
     // Hidden until the window shows it: the library asks for no update by itself.
-    bool shown = false;
+    vnc->shownOnReader = false;
     tnSetUpdateRequests(client, false);
     vnc->readerSocket = client->sock;
     // A stop asked for before the socket was known has not shut it down.
@@ -337,13 +375,19 @@ void tnRunReader(VncObject* vnc)
     TNOverviewRefresh refresh;
     while (!vnc->stopReading) {
         int waitMs = -1;
-        if (!tnSendQueuedInput(vnc, shown, waitMs) || !tnRefreshForOverview(vnc, shown, refresh, waitMs)) {
+        if (!tnSendQueuedInput(vnc, waitMs) || !tnRefreshForOverview(vnc, vnc->shownOnReader, refresh, waitMs)) {
             if (!vnc->stopReading)
                 tnEndReading(vnc);
             return;
         }
-        // A tile the overview asked for, or one of a new size.
-        if (tnScaleTile(vnc, {}))
+        // A tile the overview asked for, or one of a new size; a picture behind by a frame.
+        bool changed = tnScaleTile(vnc, {});
+        const int catchUpMs = tnCatchUpDueMs(vnc);
+        if (catchUpMs == 0)
+            changed = tnCatchUpPicture(vnc) || changed;
+        else if (catchUpMs > 0)
+            tnWaitAtMost(waitMs, catchUpMs);
+        if (changed)
             tnPostReaderMessage(vnc, tnUpdated);
         bool ready = tnHasBufferedBytes(client);
         if (!ready) {
@@ -364,7 +408,7 @@ void tnRunReader(VncObject* vnc)
         // The server's clipboard capabilities come as a message of their own.
         vnc->utf8CutText = ExtendedClipboardHasText(client);
         // The server's list of supported messages may have turned requests on again.
-        if (!shown)
+        if (!vnc->shownOnReader)
             tnSetUpdateRequests(client, false);
         if (!handled) {
             if (!vnc->stopReading)

@@ -9,6 +9,7 @@
 #endif
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -236,10 +237,14 @@ public:
     std::string endReason;
     std::string attemptError;
     std::string attemptBox;
-    // Rectangles of the update being received and whether the picture took any of them yet
-    // (reader only), and the count of updates finished (written by the reader).
+    // Whether the window shows the connection, as the reader last heard (reader only).
+    bool shownOnReader = false;
+    // Rectangles of the update being received, for the tile; those decoded since the shown
+    // picture last took the frame buffer's changes, and when it did: it takes them at most
+    // once a frame (reader only). The count of updates finished (written by the reader).
     std::vector<TNRect> updateRects;
-    bool pictureTookUpdate = false;
+    std::vector<TNRect> pictureBehind;
+    std::chrono::steady_clock::time_point pictureCaughtUp;
     std::atomic<unsigned> updatesFinished{0};
     // While the overview is open, the milliseconds between the updates a hidden connection
     // asks for; 0: a hidden connection asks for none (setOverviewRefresh).

@@ -23,10 +23,6 @@ namespace {
 
 constexpr int tnBytesPerPixel = 4;
 
-// Frames of changed rectangles are drawn at most this often: a screen shows no more, and
-// updates that come faster are drawn together in the next frame.
-constexpr std::chrono::microseconds tnFrameInterval(16667);
-
 // Lays the shown connection out again after its desktop size changed.
 void relayoutShown(void* data)
 {

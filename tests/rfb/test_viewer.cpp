@@ -521,4 +521,36 @@ TEST_F(ViewerTest, CopiesAndFillsOfTheServerLandExactlyInEveryDirection)
                                         << " on the screen differ";
 }
 
+// Updates that come faster than frames are taken into the picture together, once a frame.
+// Here the server sends two whole-screen fills back to back and then nothing more: the
+// second, held back for the next frame, must still reach the picture and the screen.
+TEST_F(ViewerTest, AnUpdateHeldForTheNextFrameIsShownWhenTheServerFallsSilent)
+{
+    constexpr int width = kPeerW, height = kPeerH;
+    // No hold at the end: the steps pushed below follow.
+    TNScriptedPeer peer(TNPeerScript::handshake(width, height).expectMessage(3).send(peerScreenUpdate()));
+    VncObject* vnc = connectHidden(peer, "silent");
+    ASSERT_NE(vnc, nullptr);
+    HostItem* itm = vnc->itm;
+    tnShowConnection(*app->vncViewer, vnc);
+    const int ox = app->scroller->x(), oy = app->scroller->y();
+    ASSERT_TRUE(waitFor([&] { return near(screenPixel(ox + 5, oy + 5), peerPixel(5, 5)); }, 3));
+
+    const auto fill = [&](const Rgb& colour) {
+        TNBytes update = tnrfb::updateHeader(1).append(tnrfb::rectHeader(0, 0, width, height, tnrfb::encRRE)).u32(0);
+        tnRawPixel(update, colour.r, colour.g, colour.b);
+        return update;
+    };
+    const Rgb first{200, 0, 0}, last{0, 0, 200};
+    TNBytes both = fill(first);
+    both.append(fill(last));
+    const unsigned before = vnc->updatesFinished;
+    peer.push(TNPeerScript().send(both));
+    ASSERT_TRUE(waitFor([&] { return vnc->updatesFinished >= before + 2; }, 3));
+    uint8_t p[3] = {0, 0, 0};
+    EXPECT_TRUE(waitFor([&] { return tnPicturePixel(itm, 5, 5, p) && near({p[0], p[1], p[2]}, last, 0); }, 1))
+        << int(p[0]) << "," << int(p[1]) << "," << int(p[2]);
+    EXPECT_TRUE(waitFor([&] { return near(screenPixel(ox + 5, oy + 5), last); }, 1));
+}
+
 } // namespace
