@@ -95,13 +95,14 @@ fuzz: deps
 	  -DTN_WERROR=$(WERROR)
 	cmake --build $(BUILD_FUZZ) -j $(JOBS) --target tn_fuzzers
 
-# Runs every fuzz target for FUZZ_SECONDS on its seed corpus.
+# Runs every fuzz target for FUZZ_SECONDS on its seed corpus; an input that takes over
+# 25 s is a finding (a hang).
 fuzz-run: fuzz
 	@for t in $(BUILD_FUZZ)/fuzz/fuzz_*; do \
 	  name=$$(basename $$t); corpus=$$(mktemp -d); \
 	  cp fuzz/corpus/$$name/* $$corpus/ 2>/dev/null; \
 	  echo "== $$name ($(FUZZ_SECONDS) s)"; \
-	  $$t -max_total_time=$(FUZZ_SECONDS) -max_len=65536 -print_final_stats=1 $$corpus || exit 1; \
+	  $$t -max_total_time=$(FUZZ_SECONDS) -max_len=65536 -timeout=25 -print_final_stats=1 $$corpus || exit 1; \
 	  rm -rf $$corpus; \
 	done
 

@@ -31,6 +31,10 @@ set(TN_VNCCLIENT_C_FLAGS "${CMAKE_C_FLAGS}")
 if(TN_SANITIZE)
   string(APPEND TN_VNCCLIENT_C_FLAGS " -fsanitize=${TN_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=undefined")
 endif()
+# The fuzz targets (fuzz/) read server messages through the library: its coverage guides them.
+if(TN_BUILD_FUZZ)
+  string(APPEND TN_VNCCLIENT_C_FLAGS " -fsanitize=fuzzer-no-link")
+endif()
 
 # Under make (the Debian package's build) the library's make takes its share of our make's
 # jobs; `cmake --build` from a make rule would run it alone, with one job.
