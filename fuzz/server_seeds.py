@@ -1,13 +1,15 @@
 #!/usr/bin/env python3
-"""Writes the seed inputs of fuzz_server_messages into fuzz/corpus/fuzz_server_messages/:
-well-formed server messages of each kind the client reads, for a 64x48 screen of 32-bit
-pixels (red shift 16, green 8, blue 0), which the fuzzer then mutates. Run it again after
-changing it; the seeds are kept in the repository."""
+"""Writes the seed inputs of the fuzz targets that play a server, which the fuzzer then
+mutates: into fuzz/corpus/fuzz_server_messages/, well-formed server messages of each kind
+the client reads, for a 64x48 screen of 32-bit pixels (red shift 16, green 8, blue 0);
+into fuzz/corpus/fuzz_server_handshake/, a server's side of a connection from its
+protocol version on, through each kind of security. Run it again after changing it; the
+seeds are kept in the repository."""
 import os
 import struct
 import zlib
 
-OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "corpus", "fuzz_server_messages")
+CORPUS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "corpus")
 
 
 def pixel(r, g, b):
@@ -111,7 +113,46 @@ SEEDS = {
     "extended_clipboard.bin": clip_caps + clip_provide + clip_request + clip_notify + cut_text,
 }
 
-os.makedirs(OUT, exist_ok=True)
-for name, data in SEEDS.items():
-    with open(os.path.join(OUT, name), "wb") as f:
-        f.write(data)
+# The server's side of a handshake: its version, security, result and initialisation.
+V38, V33 = b"RFB 003.008\n", b"RFB 003.003\n"
+OK = struct.pack(">I", 0)
+FORMAT = struct.pack(">BBBBHHHBBBxxx", 32, 24, 0, 1, 255, 255, 255, 16, 8, 0)
+NAME = b"seed screen"
+INIT = struct.pack(">HH", 64, 48) + FORMAT + struct.pack(">I", len(NAME)) + NAME
+AFTER = update(raw, tight_fill) + bell
+
+
+def types(*kinds):
+    return bytes([len(kinds)] + list(kinds))
+
+
+NONE, VNC, TLS, VENCRYPT, SASL, ULTRA_MS2, ARD = 1, 2, 18, 19, 20, 113, 30
+ard_key = 16  # bytes of the modulus and of each key; real servers use 128
+ard = struct.pack(">HH", 2, ard_key) + bytes([0xFF] * (ard_key - 1) + [0xC5]) + bytes([7] * ard_key)
+ultra_ms2 = struct.pack(">QQQ", 5, 0xFFFFFFFB, 12345)
+
+HANDSHAKES = {
+    "none_38.bin": V38 + types(NONE) + OK + INIT + AFTER,
+    "none_33.bin": V33 + struct.pack(">I", NONE) + INIT + AFTER,
+    "vnc_auth.bin": V38 + types(VNC) + bytes(range(16)) + OK + INIT + AFTER,
+    "refused.bin": V38 + types() + struct.pack(">I", 6) + b"go away",
+    "auth_failed.bin": V38 + types(VNC) + bytes(16) + struct.pack(">I", 1) + struct.pack(">I", 4) + b"nope",
+    "vencrypt_plain.bin": V38 + types(VENCRYPT) + bytes([0, 2, 0]) + bytes([1]) + struct.pack(">I", 256) +
+    OK + INIT + AFTER,
+    "vencrypt_tls.bin": V38 + types(VENCRYPT) + bytes([0, 2, 0]) + bytes([1]) + struct.pack(">I", 257) +
+    bytes([1]) + bytes([0x16, 3, 1, 0, 4, 0, 0, 0, 0]),
+    "tls.bin": V38 + types(TLS) + bytes([0x16, 3, 1, 0, 4, 0, 0, 0, 0]),
+    "ard.bin": V38 + types(ARD) + ard + OK + INIT,
+    "ultra_mslogon2.bin": V38 + types(ULTRA_MS2) + ultra_ms2 + OK + INIT,
+    # A modulus of 0 once aborted the process; MSLogon comes with the 3.3 protocol's
+    # 32-bit security type.
+    "ard_zero_modulus.bin": V38 + types(ARD) + struct.pack(">HH", 2, ard_key) + bytes(2 * ard_key) + OK + INIT,
+    "mslogon_zero_modulus.bin": V33 + struct.pack(">I", 0xFFFFFFFA) + struct.pack(">QQQ", 5, 0, 7) + OK + INIT,
+    "sasl.bin": V38 + types(SASL) + struct.pack(">I", 5) + b"PLAIN" + struct.pack(">I", 0) + OK + INIT,
+}
+
+for directory, seeds in (("fuzz_server_messages", SEEDS), ("fuzz_server_handshake", HANDSHAKES)):
+    os.makedirs(os.path.join(CORPUS, directory), exist_ok=True)
+    for name, data in seeds.items():
+        with open(os.path.join(CORPUS, directory, name), "wb") as f:
+            f.write(data)

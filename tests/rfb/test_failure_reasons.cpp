@@ -1,6 +1,6 @@
-// Servers that refuse, stay silent, break the protocol or announce screens nobody could
-// hold: every failed attempt and every broken connection says why, memory stays bounded,
-// and the other connections carry on.
+// Servers that refuse, stay silent, break the protocol, choose a key exchange no arithmetic
+// can do or announce screens nobody could hold: every failed attempt and every broken
+// connection says why, memory stays bounded, and the other connections carry on.
 #include "rfb_fixture.h"
 
 #include <FL/Fl_Double_Window.H>
@@ -94,6 +94,21 @@ TEST_F(FailureReasons, EveryFailedAttemptSaysWhy)
 
     TNPeerScript refusal33;
     refusal33.send("RFB 003.003\n").expect(12).send(TNBytes().u32(0).u32(11).raw("Server busy")).close();
+    // Key exchanges whose modulus, the server's to choose, is 0: Apple's (16-byte keys),
+    // UltraVNC's MSLogon II and MSLogon (a 3.3 server's 32-bit security type); and Apple's
+    // with keys of 4 bytes, too short for a private key of whole bytes.
+    TNPeerScript appleZero;
+    appleZero.send("RFB 003.008\n").expect(12).send(TNBytes().u8(1).u8(30)).expect(1)
+        .send(TNBytes().u16(2).u16(16).zeros(32)).hold();
+    TNPeerScript appleShortKey;
+    appleShortKey.send("RFB 003.008\n").expect(12).send(TNBytes().u8(1).u8(30)).expect(1)
+        .send(TNBytes().u16(2).u16(4).u32(0xFFFFFFFB).u32(7)).hold();
+    TNPeerScript msLogon2Zero;
+    msLogon2Zero.send("RFB 003.008\n").expect(12).send(TNBytes().u8(1).u8(113)).expect(1)
+        .send(TNBytes().zeros(7).u8(5).zeros(8).zeros(7).u8(9)).hold();
+    TNPeerScript msLogonZero;
+    msLogonZero.send("RFB 003.003\n").expect(12).send(TNBytes().u32(0xFFFFFFFA).zeros(7).u8(5).zeros(8).zeros(7).u8(9))
+        .hold();
     const AttemptCase cases[] = {
         {"wrong password", TNPeerScript::handshake(64, 48, "locked", "secret"), "wrong", tnBadPassword},
         {"refused before authentication", TNPeerScript::refusal("Too many viewers"), "",
@@ -111,6 +126,10 @@ TEST_F(FailureReasons, EveryFailedAttemptSaysWhy)
         {"not an RFB server", TNPeerScript().send("HTTP/1.1 400 Bad Request\r\n\r\n").hold(), "",
          "Not a valid VNC server", false},
         {"closed after the version", TNPeerScript().send("RFB 003.008\n").expect(12).close(), "", "closed", false},
+        {"Apple's key exchange modulo 0", appleZero, "", "generating keypair failed", false},
+        {"Apple's key exchange with 4-byte keys", appleShortKey, "", "generating keypair failed", false},
+        {"MSLogon II modulo 0", msLogon2Zero, "", "generating keypair failed", false},
+        {"MSLogon modulo 0", msLogonZero, "", "the server's modulus is 0", false},
     };
     for (const AttemptCase& c : cases) {
         SCOPED_TRACE(c.name);
