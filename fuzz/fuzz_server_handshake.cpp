@@ -28,12 +28,6 @@ rfbCredential* credential(rfbClient*, int credentialType)
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
-{
-    tnfuzz::initialize();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     tnfuzz::Server server(data, size);

@@ -5,12 +5,6 @@
 // write outside a buffer, a leak or a hang is a finding.
 #include "server_fuzzing.h"
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
-{
-    tnfuzz::initialize();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     tnfuzz::Server server(data, size);

@@ -77,14 +77,6 @@ inline void gotCutText(rfbClient*, const char* text, int len)
 
 inline void quiet(const char*, ...) {}
 
-// For LLVMFuzzerInitialize: answers to a pair nobody reads never raise SIGPIPE, and the
-// library's messages are noise.
-inline void initialize()
-{
-    signal(SIGPIPE, SIG_IGN);
-    rfbClientLog = quiet;
-    rfbClientErr = quiet;
-}
 
 // A client whose server has sent `data` and nothing more: its reads end there as at a
 // server that closed the connection. What the client sends (answers, update requests, a
@@ -148,3 +140,13 @@ private:
 };
 
 } // namespace tnfuzz
+
+// Each target that includes this is one program: answers to a pair nobody reads never raise
+// SIGPIPE, and the library's messages are noise.
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    signal(SIGPIPE, SIG_IGN);
+    rfbClientLog = tnfuzz::quiet;
+    rfbClientErr = tnfuzz::quiet;
+    return 0;
+}
