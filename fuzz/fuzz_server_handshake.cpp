@@ -1,7 +1,7 @@
 // Reads arbitrary bytes as a server's side of the whole connection, from its protocol
-// version on: libvncclient's handshake (security types, VNC, Apple's and Microsoft's
-// authentication, VeNCrypt and TLS, SASL, the server's name and screen), then its
-// messages, as a connection reads them. A crash, a read or write outside a buffer, a leak
+// version on: libvncclient's handshake (security types; VNC authentication, Apple's and
+// UltraVNC's key exchanges, VeNCrypt and TLS, SASL; the server's name and screen), then
+// its messages, as a connection reads them. A crash, a read or write outside a buffer, a leak
 // or a hang is a finding.
 #include <cstring>
 
