@@ -28,6 +28,14 @@ long tnResidentKiB()
     return -1;
 }
 
+struct AttemptCase {
+    const char* name;
+    TNPeerScript script;   // no steps: the address that never answers
+    std::string password;
+    std::string error;     // "": the attempt connects
+    bool exact = true;     // false: the error contains this text (the library's own words)
+};
+
 class FailureReasons : public TNConnectionTest {
 protected:
     std::vector<std::unique_ptr<TNScriptedPeer>> peers;
@@ -74,14 +82,37 @@ protected:
         runMainLoopUntil([] { return false; }, 0.3);
         EXPECT_TRUE(tnIsConnected(bystander));
     }
-};
 
-struct AttemptCase {
-    const char* name;
-    TNPeerScript script;   // no steps: the address that never answers
-    std::string password;
-    std::string error;     // "": the attempt connects
-    bool exact = true;     // false: the error contains this text (the library's own words)
+    // Each case's attempt ends as it says: connected, or failed with its reason in the host,
+    // the panel and the log.
+    template <size_t N>
+    void expectAttempts(const AttemptCase (&cases)[N], int unansweredPort = 0)
+    {
+        for (const AttemptCase& c : cases) {
+            SCOPED_TRACE(c.name);
+            const int port = c.script.steps.empty() ? unansweredPort : startPeer(c.script)->port();
+            HostItem* itm = addHost(c.name, port, c.password);
+            tnSelectHostLine(lineOf(itm));
+            VncObject::createVNCObject(itm);
+            ASSERT_TRUE(waitFor([itm] { return tnHostStatusImage(itm) != app->iconConnecting; },
+                                tnReadTimeoutSeconds + 5));
+            if (c.error.empty()) {
+                EXPECT_TRUE(tnIsConnected(itm));
+                EXPECT_EQ(tnLastErrorOf(itm), "");
+                tnDisconnect(itm);
+                continue;
+            }
+            EXPECT_FALSE(tnIsConnected(itm));
+            EXPECT_EQ(tnHostStatusImage(itm), app->iconDisconnectedBigError);
+            if (c.exact)
+                EXPECT_EQ(tnLastErrorOf(itm), c.error);
+            else
+                EXPECT_NE(tnLastErrorOf(itm).find(c.error), std::string::npos) << tnLastErrorOf(itm);
+            EXPECT_EQ(std::string(app->quickInfoLastError->value()), tnLastErrorOf(itm));
+            EXPECT_NE(logText().find("[Error] '" + std::string(c.name) + "' - 127.0.0.1: " + tnLastErrorOf(itm)),
+                      std::string::npos);
+        }
+    }
 };
 
 TEST_F(FailureReasons, EveryFailedAttemptSaysWhy)
@@ -94,21 +125,6 @@ TEST_F(FailureReasons, EveryFailedAttemptSaysWhy)
 
     TNPeerScript refusal33;
     refusal33.send("RFB 003.003\n").expect(12).send(TNBytes().u32(0).u32(11).raw("Server busy")).close();
-    // Key exchanges whose modulus, the server's to choose, is 0: Apple's (16-byte keys),
-    // UltraVNC's MSLogon II and MSLogon (a 3.3 server's 32-bit security type); and Apple's
-    // with keys of 4 bytes, too short for a private key of whole bytes.
-    TNPeerScript appleZero;
-    appleZero.send("RFB 003.008\n").expect(12).send(TNBytes().u8(1).u8(30)).expect(1)
-        .send(TNBytes().u16(2).u16(16).zeros(32)).hold();
-    TNPeerScript appleShortKey;
-    appleShortKey.send("RFB 003.008\n").expect(12).send(TNBytes().u8(1).u8(30)).expect(1)
-        .send(TNBytes().u16(2).u16(4).u32(0xFFFFFFFB).u32(7)).hold();
-    TNPeerScript msLogon2Zero;
-    msLogon2Zero.send("RFB 003.008\n").expect(12).send(TNBytes().u8(1).u8(113)).expect(1)
-        .send(TNBytes().zeros(7).u8(5).zeros(8).zeros(7).u8(9)).hold();
-    TNPeerScript msLogonZero;
-    msLogonZero.send("RFB 003.003\n").expect(12).send(TNBytes().u32(0xFFFFFFFA).zeros(7).u8(5).zeros(8).zeros(7).u8(9))
-        .hold();
     const AttemptCase cases[] = {
         {"wrong password", TNPeerScript::handshake(64, 48, "locked", "secret"), "wrong", tnBadPassword},
         {"refused before authentication", TNPeerScript::refusal("Too many viewers"), "",
@@ -126,36 +142,41 @@ TEST_F(FailureReasons, EveryFailedAttemptSaysWhy)
         {"not an RFB server", TNPeerScript().send("HTTP/1.1 400 Bad Request\r\n\r\n").hold(), "",
          "Not a valid VNC server", false},
         {"closed after the version", TNPeerScript().send("RFB 003.008\n").expect(12).close(), "", "closed", false},
+    };
+    expectAttempts(cases, noAnswer.port());
+    const long grown = tnResidentKiB() - residentBefore;
+    EXPECT_LT(grown, 64 * 1024) << "resident memory grew by " << grown << " KiB";
+    expectBystanderUntouched(bystander);
+}
+
+// The arithmetic of a key exchange is the server's to choose; one no arithmetic can do ends
+// that attempt with the library's reason, never the program (gcrypt aborts the process on a
+// modulus of 0).
+TEST_F(FailureReasons, KeyExchangesNoArithmeticCanDoEndOnlyTheAttempt)
+{
+    HostItem* bystander = connectBystander();
+    // Key exchanges whose modulus, the server's to choose, is 0: Apple's (16-byte keys),
+    // UltraVNC's MSLogon II and MSLogon (a 3.3 server's 32-bit security type); and Apple's
+    // with keys of 4 bytes, too short for a private key of whole bytes.
+    TNPeerScript appleZero;
+    appleZero.send("RFB 003.008\n").expect(12).send(TNBytes().u8(1).u8(30)).expect(1)
+        .send(TNBytes().u16(2).u16(16).zeros(32)).hold();
+    TNPeerScript appleShortKey;
+    appleShortKey.send("RFB 003.008\n").expect(12).send(TNBytes().u8(1).u8(30)).expect(1)
+        .send(TNBytes().u16(2).u16(4).u32(0xFFFFFFFB).u32(7)).hold();
+    TNPeerScript msLogon2Zero;
+    msLogon2Zero.send("RFB 003.008\n").expect(12).send(TNBytes().u8(1).u8(113)).expect(1)
+        .send(TNBytes().zeros(7).u8(5).zeros(8).zeros(7).u8(9)).hold();
+    TNPeerScript msLogonZero;
+    msLogonZero.send("RFB 003.003\n").expect(12).send(TNBytes().u32(0xFFFFFFFA).zeros(7).u8(5).zeros(8).zeros(7).u8(9))
+        .hold();
+    const AttemptCase cases[] = {
         {"Apple's key exchange modulo 0", appleZero, "", "generating keypair failed", false},
         {"Apple's key exchange with 4-byte keys", appleShortKey, "", "generating keypair failed", false},
         {"MSLogon II modulo 0", msLogon2Zero, "", "generating keypair failed", false},
         {"MSLogon modulo 0", msLogonZero, "", "the server's modulus is 0", false},
     };
-    for (const AttemptCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        const int port = c.script.steps.empty() ? noAnswer.port() : startPeer(c.script)->port();
-        HostItem* itm = addHost(c.name, port, c.password);
-        tnSelectHostLine(lineOf(itm));
-        VncObject::createVNCObject(itm);
-        ASSERT_TRUE(waitFor([itm] { return tnHostStatusImage(itm) != app->iconConnecting; }, tnReadTimeoutSeconds + 5));
-        if (c.error.empty()) {
-            EXPECT_TRUE(tnIsConnected(itm));
-            EXPECT_EQ(tnLastErrorOf(itm), "");
-            tnDisconnect(itm);
-            continue;
-        }
-        EXPECT_FALSE(tnIsConnected(itm));
-        EXPECT_EQ(tnHostStatusImage(itm), app->iconDisconnectedBigError);
-        if (c.exact)
-            EXPECT_EQ(tnLastErrorOf(itm), c.error);
-        else
-            EXPECT_NE(tnLastErrorOf(itm).find(c.error), std::string::npos) << tnLastErrorOf(itm);
-        EXPECT_EQ(std::string(app->quickInfoLastError->value()), tnLastErrorOf(itm));
-        EXPECT_NE(logText().find("[Error] '" + std::string(c.name) + "' - 127.0.0.1: " + tnLastErrorOf(itm)),
-                  std::string::npos);
-    }
-    const long grown = tnResidentKiB() - residentBefore;
-    EXPECT_LT(grown, 64 * 1024) << "resident memory grew by " << grown << " KiB";
+    expectAttempts(cases);
     expectBystanderUntouched(bystander);
 }
 
