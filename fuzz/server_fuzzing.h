@@ -12,6 +12,8 @@
 
 #include <rfb/rfbclient.h>
 
+#include "core/rect.h"
+
 namespace tnfuzz {
 
 // A smaller limit than a connection's keeps each input fast; the library's handling of a
@@ -50,14 +52,11 @@ inline void gotUpdate(rfbClient* client, int x, int y, int w, int h)
 {
     if (!client->frameBuffer)
         return;
-    const int left = x < 0 ? 0 : x;
-    const int top = y < 0 ? 0 : y;
-    const int right = x + w > client->width ? client->width : x + w;
-    const int bottom = y + h > client->height ? client->height : y + h;
+    const TNRect part = tnClip({x, y, w, h}, {0, 0, client->width, client->height});
     const int bytesPerPixel = client->format.bitsPerPixel / 8;
-    for (int row = top; row < bottom && left < right; row++)
-        touch(client->frameBuffer + (static_cast<size_t>(row) * client->width + left) * bytesPerPixel,
-              static_cast<size_t>(right - left) * bytesPerPixel);
+    for (int row = part.y; row < part.y + part.h && part.w > 0; row++)
+        touch(client->frameBuffer + (static_cast<size_t>(row) * client->width + part.x) * bytesPerPixel,
+              static_cast<size_t>(part.w) * bytesPerPixel);
 }
 
 inline void gotCursor(rfbClient* client, int, int, int width, int height, int bytesPerPixel)
