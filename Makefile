@@ -73,14 +73,15 @@ test: build
 	cmake --build $(BUILD) -j $(JOBS) --target tn_benchmarks
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
-# The whole suite again under AddressSanitizer, LeakSanitizer and UndefinedBehaviorSanitizer.
+# The suite again under AddressSanitizer, LeakSanitizer and UndefinedBehaviorSanitizer, but
+# for the checks of the build itself (label build), which the sanitizers do not change.
 test-asan: deps
 	cmake -S . -B $(BUILD_ASAN) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DTN_SANITIZE=address,undefined -DTN_BUILD_BENCH=OFF -DTN_WERROR=$(WERROR)
 	cmake --build $(BUILD_ASAN) -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
 	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 \
 	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-	ctest --test-dir $(BUILD_ASAN) --output-on-failure -j $(JOBS)
+	ctest --test-dir $(BUILD_ASAN) --output-on-failure -j $(JOBS) -LE build
 
 # The connection tests under ThreadSanitizer.
 test-tsan: deps

@@ -66,9 +66,10 @@ public:
             *why = "vncpasswd failed";
             return false;
         }
-        // A display number that no other X server of this machine holds; a race with a
-        // test running beside this one makes Xvnc end at once, and the next number is tried.
-        for (int display = 70; display < 100; display++) {
+        // A display number that no other X server of this machine holds (the end-to-end
+        // scripts' Xvnc takes numbers below 85); a race with a test running beside this one
+        // makes Xvnc end at once, and the next number is tried.
+        for (int display = 85; display < 100; display++) {
             if (access(("/tmp/.X11-unix/X" + std::to_string(display)).c_str(), F_OK) == 0 ||
                 access(("/tmp/.X" + std::to_string(display) + "-lock").c_str(), F_OK) == 0)
                 continue;

@@ -101,13 +101,14 @@ pixel_at() {
 }
 
 # Starts TigerVNC's Xvnc on loopback (320x200, VNC password "secret12") on a free display
-# number and port; sets XVNC_DISPLAY (":N") and XVNC_PORT. Arguments go to Xvnc after its
-# own (a later -SecurityTypes replaces the first).
+# number (70-84: the connection tests' Xvnc, which may run beside a script, takes 85-99) and
+# port; sets XVNC_DISPLAY (":N") and XVNC_PORT. Arguments go to Xvnc after its own (a later
+# -SecurityTypes replaces the first).
 start_xvnc() {
     XVNC_PORT=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
     XVNC_DISPLAY=""
     local n
-    for n in $(seq 70 99); do
+    for n in $(seq 70 84); do
         [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || { XVNC_DISPLAY=":$n"; break; }
     done
     [ -n "$XVNC_DISPLAY" ] || fail "no free display number for Xvnc"
