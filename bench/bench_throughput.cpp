@@ -12,8 +12,10 @@
 // which is what a server sends while a window is dragged); the Raw server also sends whole
 // screens as over a 1 Gbit/s link (64 KiB pieces half a millisecond apart), where the
 // client's wake-ups per update show how it reads an update that arrives piecemeal. The
-// Tight full screen is also measured with the server answering at most 60 requests a second,
-// as many frames as a screen shows: there no update is drawn together with another. The
+// Tight full screen is also measured with the server answering at most 200 requests a
+// second, below what either client takes at full pace, so that the server's own work, which
+// shares the machine, is the same for both; and at most 60 a second, as many frames as a
+// screen shows: there no update is drawn together with another. The
 // clients are separate processes, so that their CPU time can be read from /proc, and so
 // can the X server's (the Xvfb of tests/with-xvfb.sh):
 //   - this benchmark in its client mode (bench/support/client_mode.h): the real start-up,
@@ -29,7 +31,7 @@
 //     CPU and wake-ups while nothing happens.
 // The throughput cases take turns for tnRounds rounds (the machine's load falls on all of
 // them alike) and each figure is the median of its rounds. Every wait is bounded; the run
-// takes about seven minutes. TN_BENCH_ONLY="<part>|<part>..." runs only the cases whose names
+// takes about eight minutes. TN_BENCH_ONLY="<part>|<part>..." runs only the cases whose names
 // hold one of the parts (the run of many hidden hosts is named "hidden connections").
 #include <signal.h>
 #include <unistd.h>
@@ -99,6 +101,8 @@ const TNCase tnCases[] = {
     {"Raw, small change, scaled: tandrel", TNEncoding::Raw, tnBox, tnScaled, tnOurs, 1},
     {"Tight, full screen, 1:1: tandrel", TNEncoding::Tight, tnWhole, tnFull, tnOurs, 1},
     {"Tight, full screen, 1:1: vncviewer", TNEncoding::Tight, tnWhole, tnFull, tnTheirs, 1},
+    {"Tight, full screen, 1:1, 200 updates/s: tandrel", TNEncoding::Tight, tnWhole, tnFull, tnOurs, 1, false, 200},
+    {"Tight, full screen, 1:1, 200 updates/s: vncviewer", TNEncoding::Tight, tnWhole, tnFull, tnTheirs, 1, false, 200},
     {"Tight, full screen, 1:1, 60 updates/s: tandrel", TNEncoding::Tight, tnWhole, tnFull, tnOurs, 1, false, 60},
     {"Tight, full screen, 1:1, 60 updates/s: vncviewer", TNEncoding::Tight, tnWhole, tnFull, tnTheirs, 1, false, 60},
     {"Tight, full screen, scaled: tandrel", TNEncoding::Tight, tnWhole, tnScaled, tnOurs, 1},
@@ -284,6 +288,8 @@ struct TNComparison {
 const TNComparison tnComparisons[] = {
     {"full screen 1:1 / vncviewer", "full screen, 1:1: tandrel", "full screen, 1:1: vncviewer",
      {"<= 0.7x", "<= 0.8x"}, {">= 0.95x", ">= 1.0x"}, {"", "<= 1.0x"}},
+    {"full screen 1:1 at 200 updates/s / vncviewer", "full screen, 1:1, 200 updates/s: tandrel",
+     "full screen, 1:1, 200 updates/s: vncviewer", tnShown, tnNotShown, tnShown},
     {"full screen 1:1 at 60 updates/s / vncviewer", "full screen, 1:1, 60 updates/s: tandrel",
      "full screen, 1:1, 60 updates/s: vncviewer", tnShown, tnNotShown, tnShown},
     {"one-colour screen 1:1 / vncviewer", "one-colour screen, 1:1: tandrel", "one-colour screen, 1:1: vncviewer",
