@@ -104,6 +104,16 @@ pid_t tnForkShell(const char* line, const TNProcessOptions& options, char* const
     if (pid != 0)
         return pid;
     // The child: only async-signal-safe calls until exec.
+    // Until exec the child has this program's signal handlers, and the end signals' handler
+    // writes into the program's own pipe: a SIGTERM for the child's session (ending a tunnel
+    // that is still starting sends one) would shut the program down. The defaults come
+    // back first, before the child has a session anyone signals.
+    for (int number = 1; number < NSIG; number++) {
+        struct sigaction current {};
+        if (sigaction(number, nullptr, &current) == 0 && current.sa_handler != SIG_DFL &&
+            current.sa_handler != SIG_IGN)
+            signal(number, SIG_DFL);
+    }
     if (options.endWithProgram) {
         prctl(PR_SET_PDEATHSIG, SIGTERM);
         // The program may have ended before the line above.
